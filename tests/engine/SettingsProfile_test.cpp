@@ -120,6 +120,32 @@ TEST_F(SettingsProfileTest, ReadingsClampingAndDefaults) {
     EXPECT_TRUE(written.contains("Lemmatize=1\n"));
 }
 
+TEST_F(SettingsProfileTest, ArchiveUriIsKeptWithoutItsPassword) {
+    const struct {
+        const char* typed;
+        const char* kept;
+    } cases[] = {
+        {"", ""},
+        {"postgresql://editor@server/quillmark", "postgresql://editor@server/quillmark"},
+        {"postgresql://editor:secret@server:5433/quillmark",
+         "postgresql://editor@server:5433/quillmark"},
+        {"postgres://editor@server/quillmark?password=secret&sslmode=require",
+         "postgres://editor@server/quillmark?sslmode=require"},
+        {"host=server password='se cret' dbname=quillmark", "host=server dbname=quillmark"},
+    };
+    const SettingsProfile profile(dir);
+    for (const auto& [typed, kept] : cases) {
+        Settings settings;
+        settings.archiveUri = QString::fromUtf8(typed);
+        profile.SaveSettings(settings);
+        EXPECT_FALSE(Sandbox::read(dir, "profile.ini").contains("secret")) << typed;
+        EXPECT_EQ(profile.LoadSettings().archiveUri, QString::fromUtf8(kept)) << typed;
+    }
+    // Nor is one written into the profile by hand read back.
+    EXPECT_EQ(load("[Config]\nArchiveUri=postgresql://a:b@h/d\n").archiveUri,
+              QStringLiteral("postgresql://a@h/d"));
+}
+
 TEST_F(SettingsProfileTest, LongTextIsCutTo2047Bytes) {
     const QByteArray longPath = "/" + QByteArray(3000, 'p');
     EXPECT_EQ(load("[Config]\nDirOut=" + longPath + "\n").dirOut.size(), 2047);

@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
@@ -309,7 +310,7 @@ private slots:
     void startsWithDefaultsWithoutProfile() {
         Tmainform form(m_programDir);
         QCOMPARE(form.windowTitle(), QStringLiteral("Quillmark v.1.1"));
-        QCOMPARE(form.size(), QSize(681, 546));
+        QCOMPARE(form.size(), QSize(681, 586));
         QCOMPARE(form.eDirSrc->text(), m_programDir + QStringLiteral("Texts/"));
         QCOMPARE(form.eDirOut->text(), m_programDir + QStringLiteral("Texts/Result/"));
         QCOMPARE(form.eShingleLen->value(), 10);
@@ -376,6 +377,10 @@ private slots:
             {"bTemplate", form.bTemplate},
             {"LabelCommon", form.LabelCommon},
             {"eCommonPercent", form.eCommonPercent},
+            {"LabelArchive", form.LabelArchive},
+            {"eArchive", form.eArchive},
+            {"bCheckArchive", form.bCheckArchive},
+            {"sArchive", form.sArchive},
             {"eDelFiles", form.eDelFiles},
             {"Label5", form.Label5},
             {"eShingleLen", form.eShingleLen},
@@ -459,11 +464,11 @@ private slots:
         QCOMPARE(form.sRes->palette().color(QPalette::WindowText), QColor(128, 0, 0));
         QCOMPARE(form.sHomePage->palette().color(QPalette::WindowText), QColor(0, 0, 128));
 
-        // The bands: header 89, bottom 35, settings panel 209.
+        // The bands: header 89, bottom 35, settings panel 249.
         QCOMPARE(form.Panel1->geometry(), QRect(0, 0, 681, 89));
-        QCOMPARE(form.Panel2->geometry(), QRect(0, 546 - 35, 681, 35));
-        QCOMPARE(form.Panel4->height(), 209);
-        QCOMPARE(form.Pages->geometry(), QRect(0, 89, 681, 546 - 89 - 35));
+        QCOMPARE(form.Panel2->geometry(), QRect(0, 586 - 35, 681, 35));
+        QCOMPARE(form.Panel4->height(), 249);
+        QCOMPARE(form.Pages->geometry(), QRect(0, 89, 681, 586 - 89 - 35));
         // No control spills out of the part of the window it belongs to.
         // A page not yet shown keeps its own size: measure against the page area.
         for (const auto& [name, widget] : controls) {
@@ -485,9 +490,11 @@ private slots:
                          !form.eUnmask->geometry().intersects(other->geometry()),
                      qPrintable(other->objectName()));
         QVERIFY(form.eUnmask->toolTip().contains(QStringLiteral("латинские")));
-        // The template's row overlaps nothing and explains itself.
-        for (QWidget* control : QList<QWidget*>{form.LabelTemplate, form.eTemplate, form.bTemplate,
-                                                form.LabelCommon, form.eCommonPercent}) {
+        // The template's and the archive's rows overlap nothing and explain
+        // themselves.
+        for (QWidget* control : QList<QWidget*>{
+                 form.LabelTemplate, form.eTemplate, form.bTemplate, form.LabelCommon,
+                 form.eCommonPercent, form.LabelArchive, form.eArchive, form.bCheckArchive}) {
             for (QWidget* other : form.Panel4->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
                 QVERIFY2(other == control || !control->geometry().intersects(other->geometry()),
                          qPrintable(control->objectName() + u'/' + other->objectName()));
@@ -569,6 +576,49 @@ private slots:
         Tmainform again(m_programDir);
         QCOMPARE(again.eTemplate->text(), QStringLiteral("/data/task/"));
         QCOMPARE(again.commonPercent(), 0);
+    }
+
+    void archiveUriGoesThroughTheProfileWithoutAPassword() {
+        writeFile(m_programDir + QStringLiteral("profile.ini"),
+                  "[Config]\r\nArchiveUri=postgresql://editor@server/quillmark\r\n");
+        auto form = std::make_unique<Tmainform>(m_programDir);
+        QCOMPARE(form->archiveUri(), QByteArray("postgresql://editor@server/quillmark"));
+        QVERIFY(form->sArchive->text().isEmpty());
+        // A typed password leaves the field as the typing ends, and the
+        // window says where it belongs.
+        form->eArchive->setText(QStringLiteral("postgresql://chief:secret@server:5433/quillmark"));
+        emit form->eArchive->editingFinished();
+        QCOMPARE(form->eArchive->text(),
+                 QStringLiteral("postgresql://chief@server:5433/quillmark"));
+        QVERIFY(form->sArchive->text().contains(QStringLiteral("~/.pgpass")));
+        form.reset();
+        QFile profile(m_programDir + QStringLiteral("profile.ini"));
+        QVERIFY(profile.open(QIODevice::ReadOnly));
+        QVERIFY(!profile.readAll().contains("secret"));
+        Tmainform again(m_programDir);
+        QCOMPARE(again.archiveUri(), QByteArray("postgresql://chief@server:5433/quillmark"));
+    }
+
+    void archiveCheckSaysWhatItFound_data() {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("none") << QString() << QStringLiteral("Адрес архива не задан");
+        // Nothing listens on port 1: refused at once, and the server's reason shown.
+        QTest::newRow("no server") << QStringLiteral("postgresql://nobody:pw@127.0.0.1:1/q")
+                                   << QStringLiteral("недоступен");
+    }
+
+    void archiveCheckSaysWhatItFound() {
+        QFETCH(QString, uri);
+        QFETCH(QString, said);
+        Tmainform form(m_programDir);
+        form.eArchive->setText(uri);
+        QSignalSpy checked(&form, &Tmainform::archiveChecked);
+        QTest::mouseClick(form.bCheckArchive, Qt::LeftButton);
+        QVERIFY(checked.count() == 1 || checked.wait(30000));
+        QVERIFY2(form.sArchive->text().contains(said), qPrintable(form.sArchive->text()));
+        QVERIFY(!form.sArchive->text().contains(QStringLiteral(":pw@")));
+        QVERIFY(form.bCheckArchive->isEnabled());
     }
 
     void templateFolderLeavesTheTextsFoldersAlone() {
